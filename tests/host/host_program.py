@@ -7,17 +7,23 @@ environment.
 import datetime
 import json
 import os
+import pathlib
 import pty
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
+import time
 import unittest
 
 import fcntl
 import pymongo
 
 HOST, PLUGIN = sys.argv[1:3]
+DATABASE = "kelvrostorage"
+# Of what takes time on a busy machine.
+PATIENCE = 120
 # Nobody else's devices.
 DEVICE, OTHER, THIRD = 912000001, 912000002, 912000003
 DEVICES = (DEVICE, OTHER, THIRD)
@@ -29,6 +35,16 @@ def later():
     return datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=1)
 
 
+def eventually(condition, what="it"):
+    """Asks until it holds, and gives what it gave. `what` is a text, or says what there is instead."""
+    deadline = time.monotonic() + PATIENCE
+    while time.monotonic() < deadline:
+        if result := condition():
+            return result
+        time.sleep(0.02)
+    raise AssertionError(f"in vain waited for: {what() if callable(what) else what}")
+
+
 def redis(database, *command):
     result = subprocess.run(
         ["redis-cli", "-u", os.environ["REDIS_URL"], "-n", str(database), *map(str, command)],
@@ -37,12 +53,82 @@ def redis(database, *command):
     return result.stdout.rstrip("\n")
 
 
-class HostTest(unittest.TestCase):
+def unreachable_url():
+    """Of a MongoDB server that is not there."""
+    return "mongodb://user:secret@127.0.0.1:1/?serverSelectionTimeoutMS=300"
+
+
+class Terminal:
+    """One of so many columns and 24 lines; `its_side` is for a program, `end` gives what it wrote."""
+
+    def __init__(self, columns):
+        self.ours, self.its_side = pty.openpty()
+        fcntl.ioctl(self.its_side, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+    def type(self, text):
+        os.write(self.ours, text.encode())
+
+    def end(self):
+        """Waits until the program has let go of it."""
+        os.close(self.its_side)
+        written = b""
+        try:
+            while piece := os.read(self.ours, 65536):
+                written += piece
+        except OSError:  # how Linux says so
+            pass
+        os.close(self.ours)
+        return written.decode().replace("\r\n", "\n")
+
+
+class ProgramTest(unittest.TestCase):
+    """The program, the plug-in's database, and a folder of the test's own."""
+
     @classmethod
     def setUpClass(cls):
-        client = pymongo.MongoClient(os.environ["MONGODB_URL"])
-        cls.addClassCleanup(client.close)
-        cls.database = client["kelvrostorage"]
+        cls.client = pymongo.MongoClient(os.environ["MONGODB_URL"])
+        cls.addClassCleanup(cls.client.close)
+        cls.database = cls.client[DATABASE]
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = pathlib.Path(folder.name)
+
+    def write(self, name, text, mode=0o600):
+        file = self.folder / name
+        file.write_text(text, encoding="utf-8")
+        file.chmod(mode)
+        return file
+
+    def run_program(self, command, text="", **environment):
+        """The program to its end, with `text` as its input."""
+        return subprocess.run(
+            list(map(str, command)), capture_output=True, encoding="utf-8", timeout=PATIENCE,
+            input=text, env={**os.environ, **environment}, check=False,
+        )
+
+    def start_program(self, command):
+        process = subprocess.Popen(
+            list(map(str, command)), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, encoding="utf-8",
+        )
+        self.addCleanup(self.end, process)
+        return process
+
+    @staticmethod
+    def end(process):
+        if process.poll() is None:
+            process.kill()
+        process.communicate()
+
+
+class HostTest(ProgramTest):
+    """The program with the common servers, and records of devices of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
         # A store lays its collections out only if they are not there yet.
         for command in ("uplinks", "values"):
             subprocess.run(
@@ -51,6 +137,7 @@ class HostTest(unittest.TestCase):
             )
 
     def setUp(self):
+        super().setUp()
         self.forget()
         self.addCleanup(self.forget)
 
@@ -61,15 +148,11 @@ class HostTest(unittest.TestCase):
             self.database[collection].delete_many({"_id": {"$in": DEVICES}})
 
     def arguments(self, *words):
-        command = [str(word) for word in words]
         # After the words of the command, of which "state show" has two.
-        return [HOST, *command, "--plugin", PLUGIN]
+        return [HOST, *map(str, words), "--plugin", PLUGIN]
 
     def host(self, *words, **environment):
-        return subprocess.run(
-            self.arguments(*words), capture_output=True, encoding="utf-8", timeout=60,
-            stdin=subprocess.DEVNULL, env={**os.environ, **environment},
-        )
+        return self.run_program(self.arguments(*words), **environment)
 
     def done(self, *words, **environment):
         result = self.host(*words, **environment)
@@ -88,22 +171,14 @@ class HostTest(unittest.TestCase):
 
     def on_terminal(self, columns, *words, typed=""):
         """Its exit status and all that it writes on a terminal of so many columns."""
-        terminal, its_side = pty.openpty()
-        fcntl.ioctl(its_side, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-        program = subprocess.Popen(
-            self.arguments(*words), stdin=its_side, stdout=its_side, stderr=its_side
-        )
-        os.close(its_side)
-        os.write(terminal, typed.encode())
-        written = b""
-        try:
-            while piece := os.read(terminal, 65536):
-                written += piece
-        except OSError:  # how Linux says that the program has let go of the terminal
-            pass
-        os.close(terminal)
-        return program.wait(timeout=60), written.decode().replace("\r\n", "\n")
+        terminal = Terminal(columns)
+        side = terminal.its_side
+        program = subprocess.Popen(self.arguments(*words), stdin=side, stdout=side, stderr=side)
+        terminal.type(typed)
+        written = terminal.end()
+        return program.wait(timeout=60), written
 
 
-def main():
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+def main(arguments=2):
+    """`arguments` are the test's own; those after them are unittest's."""
+    unittest.main(argv=[sys.argv[0], *sys.argv[1 + arguments:]], verbosity=2)

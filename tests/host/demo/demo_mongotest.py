@@ -5,38 +5,27 @@ with MONGODB_URL and REDIS_URL in the environment
 """
 
 import json
-import os
 import pathlib
-import subprocess
 import sys
-import tempfile
-import unittest
 
-HOST, PLUGIN, SPOILING_PLUGIN, DATA = sys.argv[1:5]
+sys.path.insert(0, str(pathlib.Path(__file__).parent.parent))
+from host_program import HOST, PLUGIN, ProgramTest, main, unreachable_url  # noqa: E402
+
+SPOILING_PLUGIN, DATA = sys.argv[3:5]
 EQUAL = "51 stored, 51 read back equal, 0 lost"
 
 
-class Demo(unittest.TestCase):
+class Demo(ProgramTest):
     def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.folder = pathlib.Path(folder.name)
+        super().setUp()
         # Two seconds of the meter's readings, for the tests that are not about them.
         readings = pathlib.Path(DATA, "meter_readings.ndjson").read_text(encoding="utf-8")
         self.few_readings = self.write(
             "readings.ndjson", "".join(readings.splitlines(keepends=True)[:64])
         )
 
-    def write(self, name, text):
-        file = self.folder / name
-        file.write_text(text, encoding="utf-8")
-        return file
-
     def run_host(self, *arguments, **environment):
-        return subprocess.run(
-            [HOST, *map(str, arguments)], capture_output=True, encoding="utf-8", timeout=120,
-            env={**os.environ, **environment},
-        )
+        return self.run_program([HOST, *arguments], **environment)
 
     def demo(self, *arguments, plugin=PLUGIN, few=True, **environment):
         readings = ("--readings", self.few_readings) if few else ()
@@ -95,7 +84,7 @@ class Demo(unittest.TestCase):
         ):
             with self.subTest(how):
                 result = self.storing_demo(
-                    plugin=SPOILING_PLUGIN, KELVRO_SPOILED_PLUGIN=PLUGIN, KELVRO_SPOIL=how
+                    plugin=SPOILING_PLUGIN, KELVRO_REAL_PLUGIN=PLUGIN, KELVRO_SPOIL=how
                 )
                 self.expect_lines(result, f"uplink messages: {account}", status=1)
 
@@ -171,8 +160,7 @@ class Demo(unittest.TestCase):
         )
 
     def test_takes_the_settings_file_rather_than_the_environment(self):
-        url = "mongodb://user:secret@127.0.0.1:1/?serverSelectionTimeoutMS=300"
-        file = self.write("unreachable.json", json.dumps({"url": url}))
+        file = self.write("unreachable.json", json.dumps({"url": unreachable_url()}))
         self.expect_failure(
             self.demo("--settings", file), "opening the message store at mongodb://127.0.0.1:1/"
         )
@@ -181,8 +169,7 @@ class Demo(unittest.TestCase):
         self.expect_failure(self.demo(MONGODB_URL=""), "MONGODB_URL")
 
     def test_names_a_server_that_cannot_be_reached(self):
-        url = "mongodb://user:secret@127.0.0.1:1/?serverSelectionTimeoutMS=300"
-        result = self.demo(MONGODB_URL=url)
+        result = self.demo(MONGODB_URL=unreachable_url())
         self.expect_failure(result, "opening the message store at mongodb://127.0.0.1:1/")
         self.assertNotIn("secret", result.stdout + result.stderr)
 
@@ -203,4 +190,4 @@ class Demo(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    main(4)

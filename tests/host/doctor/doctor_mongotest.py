@@ -8,7 +8,8 @@ import pathlib
 import sys
 
 sys.path.append(str(pathlib.Path(__file__).parent.parent))
-from own_servers import COLLECTIONS, HostTest, eventually, main  # noqa: E402
+from host_program import eventually, main, unreachable_url  # noqa: E402
+from own_servers import COLLECTIONS, HostTest  # noqa: E402
 
 
 class Doctor(HostTest):
@@ -265,8 +266,7 @@ class Doctor(HostTest):
         self.assertEqual((finding["severity"], finding["subject"]), ("error", "Redis"))
 
     def test_examines_redis_when_mongodb_is_away(self):
-        url = "mongodb://user:secret@127.0.0.1:1/?serverSelectionTimeoutMS=300"
-        findings, worse = self.doctor(settings=self.write_settings(url=url))
+        findings, worse = self.doctor(settings=self.write_settings(url=unreachable_url()))
         self.assertEqual([each["subject"] for each in worse], ["MongoDB"])
         self.assertIn("mongodb://127.0.0.1:1/ cannot be asked", worse[0]["found"])
         self.about(findings, "persistence of Redis")

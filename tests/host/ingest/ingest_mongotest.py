@@ -8,21 +8,20 @@ import fcntl
 import json
 import os
 import pathlib
-import pty
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
-import unittest
 
-import pymongo
+sys.path.insert(0, str(pathlib.Path(__file__).parent.parent))
+from host_program import (  # noqa: E402
+    HOST, PLUGIN, ProgramTest, Terminal, eventually, main, unreachable_url,
+)
 
-HOST, PLUGIN, FAULTY_PLUGIN, DATA = sys.argv[1:5]
+FAULTY_PLUGIN, DATA = sys.argv[3:5]
 TELEGRAMS = pathlib.Path(DATA, "radio_telegrams.ndjson")
 REAL_TELEGRAMS = [json.loads(line) for line in TELEGRAMS.read_text(encoding="utf-8").splitlines()]
 READINGS = pathlib.Path(DATA, "meter_readings.ndjson")
@@ -51,17 +50,9 @@ def lines(records):
     return "".join(each if isinstance(each, str) else json.dumps(each) + "\n" for each in records)
 
 
-class IngestCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.client = pymongo.MongoClient(os.environ["MONGODB_URL"])
-        cls.addClassCleanup(cls.client.close)
-        cls.database = cls.client["kelvrostorage"]
-
+class IngestCase(ProgramTest):
     def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.folder = pathlib.Path(folder.name)
+        super().setUp()
         self.rejects = self.folder / "rejects.ndjson"
         ids = [each["decoded"]["id"] for each in REAL_TELEGRAMS]
         self.devices = {"$or": [
@@ -79,39 +70,16 @@ class IngestCase(unittest.TestCase):
         return list(self.database[collection].find({**self.devices, **query}))
 
     def write(self, name, records):
-        file = self.folder / name
-        file.write_text(lines(records), encoding="utf-8")
-        return file
+        return super().write(name, lines(records))
 
     def command(self, *arguments, plugin=PLUGIN):
         return [HOST, "ingest", "--json", "--plugin", plugin, *map(str, arguments)]
 
-    def ingest(self, *arguments, plugin=PLUGIN, text=None, **environment):
-        return subprocess.run(
-            self.command(*arguments, plugin=plugin), capture_output=True, encoding="utf-8",
-            input=text if text is not None else "", timeout=120,
-            env={**os.environ, **environment},
-        )
+    def ingest(self, *arguments, plugin=PLUGIN, text="", **environment):
+        return self.run_program(self.command(*arguments, plugin=plugin), text, **environment)
 
-    def start(self, *arguments, **options):
-        process = subprocess.Popen(
-            self.command(*arguments), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, encoding="utf-8", **options,
-        )
-        self.addCleanup(self.end, process)
-        return process
-
-    @staticmethod
-    def end(process):
-        if process.poll() is None:
-            process.kill()
-        process.communicate()
-
-    def eventually(self, condition):
-        deadline = time.monotonic() + 60
-        while not condition():
-            self.assertLess(time.monotonic(), deadline, "it did not come about")
-            time.sleep(0.02)
+    def start(self, *arguments):
+        return self.start_program(self.command(*arguments))
 
     def expect(self, result, status=0, **account):
         self.assertEqual(result.returncode, status, result.stderr)
@@ -513,7 +481,7 @@ class Input(IngestCase):
         process = self.start()
         process.stdin.write(lines([telegram(1)]))
         process.stdin.flush()
-        self.eventually(lambda: len(self.stored("eav_events")) == 2)
+        eventually(lambda: len(self.stored("eav_events")) == 2)
         self.assertIsNone(process.poll())
         process.stdin.close()
         self.assertEqual(process.wait(timeout=60), 0)
@@ -521,23 +489,38 @@ class Input(IngestCase):
     def test_is_followed_where_the_file_grows_is_cut_and_is_made_anew(self):
         file = self.write("t", [telegram(1)])
         process = self.start("--follow", file)
-        self.eventually(lambda: len(self.stored("eav_events")) == 2)
+        eventually(lambda: len(self.stored("eav_events")) == 2)
         with file.open("a", encoding="utf-8") as growing:
             text = lines([telegram(2)])
             growing.write(text[:30])
             growing.flush()
             growing.write(text[30:])
-        self.eventually(lambda: len(self.stored("eav_events")) == 4)
+        eventually(lambda: len(self.stored("eav_events")) == 4)
         file.write_text(lines([telegram(3)]), encoding="utf-8")
-        self.eventually(lambda: len(self.stored("eav_events")) == 6)
+        eventually(lambda: len(self.stored("eav_events")) == 6)
         file.rename(self.folder / "old")
         self.write("t", [telegram(4)])
-        self.eventually(lambda: len(self.stored("eav_events")) == 8)
+        eventually(lambda: len(self.stored("eav_events")) == 8)
         process.send_signal(signal.SIGTERM)
         output, errors = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 0, errors)
         self.assertEqual(json.loads(output)["uplinks"], 4)
         self.expect_once(4)
+
+    def test_that_is_followed_ends_well_by_an_interrupt_unless_lines_were_rejected(self):
+        for number in (signal.SIGINT, signal.SIGTERM):
+            for bad, status in (([], 0), (["no JSON\n"], 1)):
+                self.clear()
+                file = self.write("t", [telegram(1), *bad])
+                process = self.start("--follow", file)
+                eventually(lambda: len(self.stored("eav_events")) == 2)
+                process.send_signal(number)
+                output, errors = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, status, errors)
+                self.assertEqual(json.loads(output), {
+                    **NOTHING, "lines": 1 + len(bad), "uplinks": 1, "values": 2, "events": 2,
+                    "rejected": len(bad),
+                })
 
     def test_that_is_broken_off_is_stored_as_far_as_it_came_and_accounted_for(self):
         for number in (signal.SIGINT, signal.SIGTERM):
@@ -545,7 +528,7 @@ class Input(IngestCase):
             process = self.start("--flush-after", "1h")
             process.stdin.write(lines([telegram(1)]))
             process.stdin.flush()
-            self.eventually(lambda: self.has_read_all(process))
+            eventually(lambda: self.has_read_all(process))
             process.send_signal(number)
             output, errors = process.communicate(timeout=60)
             self.assertEqual(process.returncode, 1, errors)
@@ -591,33 +574,24 @@ class Input(IngestCase):
 
     def test_shows_its_progress_on_a_narrow_terminal(self):
         file = self.write("t", [telegram(number) for number in range(300)])
-        terminal, inner = pty.openpty()
-        fcntl.ioctl(inner, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
+        terminal = Terminal(40)
         process = subprocess.Popen(
-            self.command("--batch", 1, file), stderr=inner, stdout=subprocess.DEVNULL
+            self.command("--batch", 1, file), stderr=terminal.its_side, stdout=subprocess.DEVNULL
         )
-        os.close(inner)
-        shown = b""
-        try:
-            while block := os.read(terminal, 4096):
-                shown += block
-        except OSError:
-            pass  # The end of a terminal.
-        os.close(terminal)
+        shown = terminal.end()
         self.assertEqual(process.wait(timeout=60), 0)
-        parts = re.split("\r|\n", re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", shown.decode()))
+        parts = re.split("\r|\n", re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", shown))
         *passing, last, _ = [part for part in parts if part] + [""]
         self.assertTrue(passing, parts)
         self.assertLessEqual(max(map(len, passing)), 39, parts)
         self.assertIn("300 lines in", last)
 
     def test_needs_a_server_at_the_beginning(self):
-        url = "mongodb://user:secret@127.0.0.1:1/?serverSelectionTimeoutMS=300"
-        result = self.ingest(text=lines([telegram(1)]), MONGODB_URL=url)
+        result = self.ingest(text=lines([telegram(1)]), MONGODB_URL=unreachable_url())
         self.assertEqual(result.returncode, 1)
         self.assertIn("opening the message store at mongodb://127.0.0.1:1/", result.stderr)
         self.assertNotIn("secret", result.stderr)
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], *sys.argv[5:]], verbosity=2)
+    main(4)

@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent.parent))
-from host_program import DEVICE, OTHER, START, THIRD, HostTest, later, main  # noqa: E402
+from host_program import DEVICE, OTHER, START, THIRD, HostTest, later, main, unreachable_url  # noqa: E402
 from bson import Int64  # noqa: E402
 
 
@@ -375,11 +375,10 @@ class Circumstances(QueryTest):
             self.assertIn("cannot write the output: No space left on device", result.stderr)
 
     def test_names_a_server_that_is_not_there(self):
-        url = "mongodb://user:secret@127.0.0.1:1/?serverSelectionTimeoutMS=300"
         for command, store in (("uplinks", "message"), ("commands", "message"),
                                ("values", "value"), ("events", "value")):
             begun = time.monotonic()
-            errors = self.fails(1, command, "-d", DEVICE, MONGODB_URL=url)
+            errors = self.fails(1, command, "-d", DEVICE, MONGODB_URL=unreachable_url())
             # The time-out, and what a busy machine needs to start a program.
             self.assertLess(time.monotonic() - begun, 20)
             self.assertIn(f"opening the {store} store at mongodb://127.0.0.1:1/", errors)

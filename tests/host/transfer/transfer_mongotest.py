@@ -17,7 +17,8 @@ from bson.codec_options import CodecOptions
 from bson.raw_bson import RawBSONDocument
 
 sys.path.append(str(pathlib.Path(__file__).parent.parent))
-from own_servers import COLLECTIONS, DATABASE, HostTest, Redis, eventually, main  # noqa: E402
+from host_program import DATABASE, eventually, main, unreachable_url  # noqa: E402
+from own_servers import COLLECTIONS, HostTest, Redis  # noqa: E402
 
 RAW = CodecOptions(document_class=RawBSONDocument)
 MANY = 20_000
@@ -408,8 +409,7 @@ class Transfer(HostTest):
 
     def test_names_the_server_that_is_away(self):
         self.database.eav_values.insert_one({"_id": 1})
-        url = "mongodb://user:secret@127.0.0.1:1/?serverSelectionTimeoutMS=300"
-        _, result = self.transfer("export", status=1, settings=self.write_settings(url=url))
+        _, result = self.transfer("export", status=1, settings=self.write_settings(url=unreachable_url()))
         self.assertIn("mongodb://127.0.0.1:1/", result.stderr)
         self.assertNotIn("secret", result.stderr)
 
